@@ -75,7 +75,7 @@ Action ParseCommand(const std::vector<std::string>& words) {
         {"setup", ParseSetup},       {"output", ParseOutput},     {"combiner", ParseCombiner},
         {"bert", ParseBert},         {"time", ParseTime},         {"health", ParseHealth},
         {"dau", ParseDau},           {"recorder", ParseRecorder}, {"raw", ParseRaw},
-        {"firmware", ParseFirmware}, {"fpga", ParseFpga},
+        {"firmware", ParseFirmware}, {"fpga", ParseFpga},         {"config", ParseConfig},
     };
     if (words.empty()) {
         throw UsageError("no command given");

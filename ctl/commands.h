@@ -41,6 +41,7 @@ Action ParseDau(const std::vector<std::string>& words);
 Action ParseRecorder(const std::vector<std::string>& words);
 Action ParseFirmware(const std::vector<std::string>& words);
 Action ParseFpga(const std::vector<std::string>& words);
+Action ParseConfig(const std::vector<std::string>& words);
 
 // `alarms check FILE`: reads a limit set and prints it; needs no device.
 int RunAlarms(const std::vector<std::string>& words, bool json, std::ostream& out,

@@ -182,6 +182,11 @@ void PrintHelp(std::ostream& out) {
            "                         load a DSP program\n"
            "  fpga load --memory 0-11 FILE\n"
            "                         program an FPGA configuration memory\n"
+           "  config save FILE       read the whole configuration and write it to a setup file\n"
+           "  config diff FILE       compare a setup file with the device (exit 3: they differ)\n"
+           "  config apply FILE [--only GROUP,...] [--dry-run]\n"
+           "                         apply a setup file's groups that differ (or those named),\n"
+           "                         the mode first; --dry-run prints what it would send\n"
            "  raw CODE PAYLOAD-HEX REPLY-LENGTH\n"
            "                         send one command frame and print the reply\n"
            "  log summary FILE ... [--limits FILE]\n"
@@ -199,7 +204,8 @@ void PrintHelp(std::ostream& out) {
            "                         a limit set; runs until SIGINT or SIGTERM\n"
            "\n"
            "Without a link option the saved settings name the link, as for the console.\n"
-           "Exit status: 0 success, 1 the device refused or did not answer, 2 usage error.\n";
+           "Exit status: 0 success, 1 the device refused or did not answer, 2 usage error or a\n"
+           "setup file that cannot be applied, 3 config diff found differences.\n";
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ public:
     int32_t SetDataStreamDestination(uint32_t index, uint32_t enable, uint32_t address,
                                      uint16_t port);
     int32_t SetSetupsOptions(uint32_t useAtBoot);
+    // Stores the boot option and the three paths' flags and sends them.
+    int32_t SetSetupsFlags(bool useAtBoot, bool channel1, bool channel2, bool channel3);
     int32_t SaveSetups();
     int32_t SendDspFlashBlock(uint32_t dsp, const uint8_t* data, uint16_t length);
     int32_t ProgramFPGA_ConfigEEPROMPage(uint32_t memory, uint32_t address, const uint8_t* data);
@@ -136,6 +138,8 @@ public:
     int32_t SendMhcpmOutputSetup(uint32_t path);
     int32_t SendBitSyncOutputSetup(uint32_t path);
     int32_t ResetOutputSetup(uint32_t path);
+    // Stores the record and sends it with the mode's family (none: nothing is sent, 0).
+    int32_t SetOutputSetup(uint32_t path, const protocol::OutputSetup& setup);
     int32_t SendPskOutputDataSetup(uint32_t path);
     int32_t SendPcmFmOutputDataSetup(uint32_t path);
     int32_t SendMhcpmOutputDataSetup(uint32_t path);
@@ -147,6 +151,9 @@ public:
                                uint32_t outputFlag2, uint32_t outputFlag3, uint32_t outputFlag4);
     // The same with the fields as a record; what the mode's family does not send is ignored.
     int32_t SetOutputDataSetup(uint32_t path, const protocol::OutputDataSetup& setup);
+    // The same, and the fields that only the one-field setters below change (inversion, clock
+    // phases, Q flags 1 and 2) are taken from the record too.
+    int32_t SetWholeOutputDataSetup(uint32_t path, const protocol::OutputDataSetup& setup);
     int32_t SetOutputPcmCode(uint32_t path, uint32_t value);
     int32_t SetOutputInverted(uint32_t path, uint32_t value);
     int32_t SetOutputClockPhase(uint32_t path, uint32_t value);
@@ -171,6 +178,8 @@ public:
                           uint8_t pattern, uint8_t lengthValue, uint32_t word, uint8_t byteValue,
                           uint8_t modeValue);
     int32_t SetBertPattern(uint32_t unit, uint32_t stream, uint8_t pattern);
+    // Stores a stream's setup (enabled, invert clock, pattern; the rest as held) and sends it.
+    int32_t SetBertSetup(uint32_t unit, uint32_t stream, const protocol::BertStream& setup);
     int32_t ReadBertStatus(uint32_t unit, uint32_t stream);
 
     // --- Time code (time_code.cpp) ---

@@ -333,6 +333,30 @@ void DecodeChannelReadBack(SetupFamily family, const uint8_t* payload, ChannelSe
     }
 }
 
+ChannelSetup ReadBackMask(SetupFamily family) {
+    // Every field stands in some family's layout, so that clearing them all clears the record.
+    ChannelSetup mask;
+    for (SetupFamily each :
+         {SetupFamily::Psk, SetupFamily::PcmFm, SetupFamily::Mhcpm, SetupFamily::BitSync}) {
+        for (const auto& part : LayoutOf(each).parts) {
+            for (const Placement& placement : part) {
+                placement.field.set(mask, 0);
+            }
+        }
+    }
+    if (family == SetupFamily::None) {
+        return mask;
+    }
+    for (const auto& part : LayoutOf(family).parts) {
+        for (const Placement& placement : part) {
+            if (placement.readBits != 0) {
+                placement.field.set(mask, 1);
+            }
+        }
+    }
+    return mask;
+}
+
 void DecodeSetupReply(SetupFamily family, const uint8_t* payload, ChannelSetup* record) {
     if (family == SetupFamily::BitSync) {
         record->bitRate = GetU32(payload);

@@ -33,6 +33,10 @@ void PackChannelSetup(SetupFamily family, uint8_t path, const ChannelSetup& reco
 // Decodes a read-back reply payload into the record.
 void DecodeChannelReadBack(SetupFamily family, const uint8_t* payload, ChannelSetup* record);
 
+// Which fields the family's read-back carries: a record with those fields nonzero and every
+// other field 0.
+ChannelSetup ReadBackMask(SetupFamily family);
+
 // Takes the applied values of a setup reply payload into the record.
 void DecodeSetupReply(SetupFamily family, const uint8_t* payload, ChannelSetup* record);
 

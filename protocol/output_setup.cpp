@@ -125,6 +125,15 @@ int32_t CKV90T1_Comm::ResetOutputSetup(uint32_t path) {
     return family == SetupFamily::None ? 0 : SendOutputSetup(path, family);
 }
 
+int32_t CKV90T1_Comm::SetOutputSetup(uint32_t path, const OutputSetup& setup) {
+    if (path >= kPathCount) {
+        return 0;
+    }
+    m_OutputSetup[path] = setup;
+    const SetupFamily family = WriteFamily(static_cast<int>(m_nOperationalMode));
+    return family == SetupFamily::None ? 0 : SendOutputSetup(path, family);
+}
+
 int32_t CKV90T1_Comm::SendOutputDataSetup(uint32_t path, SetupFamily family) {
     if (path >= kPathCount) {
         return 0;
@@ -218,6 +227,21 @@ int32_t CKV90T1_Comm::SetOutputDataSetup(uint32_t path, const OutputDataSetup& s
                               d.qPcmCode, d.fieldA, d.fieldB, d.qFlag[2], d.qFlag[3],
                               d.enhancedAcquisition, d.outputFlag[0], d.outputFlag[1],
                               d.outputFlag[2], d.outputFlag[3]);
+}
+
+int32_t CKV90T1_Comm::SetWholeOutputDataSetup(uint32_t path, const OutputDataSetup& setup) {
+    if (path >= kPathCount) {
+        return 0;
+    }
+    const OutputDataSetup d = setup;
+    OutputDataSetup& held = m_OutputData[path];
+    held.inverted = d.inverted;
+    held.clockPhase = d.clockPhase;
+    held.qInverted = d.qInverted;
+    held.qClockPhase = d.qClockPhase;
+    held.qFlag[0] = d.qFlag[0];
+    held.qFlag[1] = d.qFlag[1];
+    return SetOutputDataSetup(path, d);
 }
 
 int32_t CKV90T1_Comm::ResendOutputData(uint32_t path) {

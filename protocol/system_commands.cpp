@@ -108,6 +108,13 @@ int32_t CKV90T1_Comm::SetSetupsOptions(uint32_t useAtBoot) {
     return SendSetupsOptions(0);
 }
 
+int32_t CKV90T1_Comm::SetSetupsFlags(bool useAtBoot, bool channel1, bool channel2, bool channel3) {
+    m_SystemPages.setupsCh1 = channel1;
+    m_SystemPages.setupsCh2 = channel2;
+    m_SystemPages.setupsCh3 = channel3;
+    return SetSetupsOptions(useAtBoot);
+}
+
 int32_t CKV90T1_Comm::SaveSetups() {
     return SendSetupsOptions(0x01);
 }

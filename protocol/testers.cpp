@@ -48,6 +48,18 @@ int32_t CKV90T1_Comm::SetBertPattern(uint32_t unit, uint32_t stream, uint8_t pat
                          b.byteValue, b.modeValue);
 }
 
+int32_t CKV90T1_Comm::SetBertSetup(uint32_t unit, uint32_t stream, const BertStream& setup) {
+    if (!ValidStream(unit, stream)) {
+        return 0;
+    }
+    BertStream& b = m_Bert[unit * 2 + stream];
+    b.enabled = setup.enabled;
+    b.invertClock = setup.invertClock;
+    b.pattern = setup.pattern;
+    return SendBertSetup(unit, stream, b.enabled, b.invertClock, b.pattern, b.lengthValue, b.word,
+                         b.byteValue, b.modeValue);
+}
+
 int32_t CKV90T1_Comm::ReadBertStatus(uint32_t unit, uint32_t stream) {
     if (!ValidStream(unit, stream)) {
         return 0;

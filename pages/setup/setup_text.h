@@ -7,16 +7,17 @@
 #include <string>
 
 #include "protocol/pcm_codes.h"
+#include "protocol/setup_names.h"
 
 namespace setup {
 
+using protocol::kClockPhases;
+using protocol::kCombinerTypes;
+using protocol::kDeEmphases;
+using protocol::kInputSelects;
 using protocol::kPcmCodes;
 using protocol::PcmCodeRow;
-extern const char* const kInputSelects[3];
 extern const char* const kAgcModes[3];
-extern const char* const kDeEmphases[4];
-extern const char* const kClockPhases[4];
-extern const char* const kCombinerTypes[6];
 
 // "Normal AGC", "Linear AGC" or "Mode 1 AGC" from the two AGC-mode flags, as its row.
 int AgcModeRow(uint32_t firstFlag, uint32_t secondFlag);
