@@ -53,7 +53,7 @@ _kv90t_ctl() {
                 --json --data-dir --fields --help --version" -- "$cur")
         else
             mapfile -t COMPREPLY < <(compgen -W "identity status mode setup output combiner bert \
-                time health dau recorder firmware fpga raw log alarms mark serve" -- "$cur")
+                time health dau recorder firmware fpga raw config log alarms mark serve" -- "$cur")
         fi
         return
     fi
@@ -95,6 +95,21 @@ _kv90t_ctl() {
                 mapfile -t COMPREPLY < <(compgen -W "list download repair" -- "$cur")
             elif [ "$prev" = --to ]; then
                 mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            fi ;;
+        config)
+            if [ "$position" -eq 1 ]; then
+                mapfile -t COMPREPLY < <(compgen -W "save diff apply" -- "$cur")
+            elif [ "$prev" = --only ]; then
+                # A comma-separated list: complete its last group after the ones typed.
+                local typed=""
+                [[ "$cur" == *,* ]] && typed="${cur%,*},"
+                compopt -o nospace 2>/dev/null
+                mapfile -t COMPREPLY < <(compgen -P "$typed" -W "mode path1 path2 path3 combiner \
+                    testers timeCode dau tape savedSetups" -- "${cur##*,}")
+            elif [ "$sub" = apply ] && [[ "$cur" == --* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W "--only --dry-run" -- "$cur")
+            else
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             fi ;;
         firmware | fpga)
             if [ "$position" -eq 1 ]; then

@@ -37,6 +37,11 @@ expect status --demo --scenario fade st
 expect --limits status --watch --li
 expect --limits log summary day.csv --l
 expect mark --data-dir /tmp ma
+expect config con
+expect apply config ap
+expect --dry-run config apply mission.json --dr
+expect timeCode config apply mission.json --only time
+expect path1,combiner config apply mission.json --only path1,comb
 
 folder=$(mktemp -d)
 ln -s /dev/null "$folder/com5"
