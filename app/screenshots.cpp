@@ -19,6 +19,7 @@
 #include "shell/AlarmsWindow.h"
 #include "shell/CKV90TDlg.h"
 #include "shell/ReplayView.h"
+#include "shell/SetupFileWindow.h"
 #include "shell/TrendView.h"
 #include "sim/KV90TSimulation.h"
 #include "sim/SimServer.h"
@@ -212,6 +213,42 @@ bool CaptureReplay(const QString& folder) {
     return saved;
 }
 
+// Apply Setup File... with a file from another unit: the warning, the values that differ after
+// an operator changed three pages, and the groups to apply.
+bool CaptureSetupFile(const QString& folder) {
+    sim::SimDevice device;
+    sim::KV90TSimulation simulation(device, sim::DefaultProfile());
+    sim::SimServer server(device);
+    if (!server.ListenTcp(0)) {
+        return false;
+    }
+    server.Start();
+    CNetworkDeviceComm link("127.0.0.1", server.TcpPort());
+    CKV90T1_Comm comm(&link);
+    comm.ReadOperationalMode();
+    comm.SetCombinerSetup(4'000'000, protocol::CombinerSetup{});
+    SetupFileWindow::Setup setup{"/home/range/missions/flight-42.json", {}, {}, true};
+    std::string error;
+    setups::ReadSnapshot(comm, &setup.file, &error);
+    setup.file.provenance.serialNumber = "1A2B-003";
+    setup.file.provenance.savedAt = "2026-12-09T08:15:02.120Z";
+    protocol::ChannelSetup record = comm.m_ChannelSetup[0];
+    record.bitRate = 5'000'000;
+    record.tuningFrequency = 2'250'500'000;
+    comm.SetChannelSetup(0, record);
+    comm.SetOutputPcmCode(1, 2);
+    comm.SetCombinerType(1);
+    const bool read = setups::ReadSnapshot(comm, &setup.device, &error);
+    CKV90TDlg owner(&comm, 1);
+    SetupFileWindow window(comm, std::move(setup), {}, &owner);
+    window.show();
+    QApplication::processEvents();
+    const bool saved = read && window.grab().save(folder + "/setup-file-apply.png");
+    std::printf("%s %s/setup-file-apply.png\n", saved ? "wrote" : "could not write",
+                folder.toLocal8Bit().constData());
+    return saved;
+}
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QString folder = argc > 1 ? argv[1] : "screenshots";
@@ -274,6 +311,7 @@ int main(int argc, char** argv) {
     ok = CaptureTrends(folder + "/trend-view.png") && ok;
     ok = CaptureAlarms(folder) && ok;
     ok = CaptureReplay(folder) && ok;
+    ok = CaptureSetupFile(folder) && ok;
     ok = Capture(sim::FindProfile("full"), folder + "/nand-flash-page.png", 4) && ok;
     ok = Capture(sim::FindProfile("full"), folder + "/system-page.png", 5) && ok;
     // An FPGA configuration memory update under way, the page scrolled to its progress.

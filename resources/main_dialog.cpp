@@ -108,6 +108,10 @@ void AddSetups(std::vector<ControlTemplate>& c) {
     c.push_back({IDC_SETUPS_CH3, ControlKind::CheckBox, "CH3", 2, 2, 1, 1, g});
     c.push_back({0, ControlKind::Label, "Save Current Setups", 3, 0, 1, 2, g});
     c.push_back({IDC_SAVE_SETUPS, ControlKind::Button, "Save", 3, 2, 1, 1, g});
+    c.push_back({IDC_SAVE_SETUP_FILE, ControlKind::Button, "Save Setup File...", 4, 0, 1, 3, g});
+    c.push_back(
+        {IDC_COMPARE_SETUP_FILE, ControlKind::Button, "Compare With File...", 5, 0, 1, 3, g});
+    c.push_back({IDC_APPLY_SETUP_FILE, ControlKind::Button, "Apply Setup File...", 6, 0, 1, 3, g});
 }
 
 void AddPageHost(std::vector<ControlTemplate>& c) {

@@ -33,6 +33,10 @@ constexpr int IDC_LINK_STATE = 1007;  // this console's own: "The device does no
 constexpr int IDC_TRENDS = 1299;      // this console's own: opens the trend view
 constexpr int IDC_MARK = 1297;        // this console's own: an operator's mark in log and trends
 constexpr int IDC_ALARMS = 1298;      // this console's own: the count of alarms to acknowledge
+// This console's own: setup files of the whole configuration.
+constexpr int IDC_SAVE_SETUP_FILE = 1294;
+constexpr int IDC_COMPARE_SETUP_FILE = 1295;
+constexpr int IDC_APPLY_SETUP_FILE = 1296;
 
 // Main window: groups (ids of this console's own).
 constexpr int IDC_STATUS_GROUP = 1300;

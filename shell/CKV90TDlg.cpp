@@ -86,8 +86,14 @@ CKV90TDlg::CKV90TDlg(CKV90T1_Comm* comm, int skipInitialRead, QWidget* parent)
     : ui::CDialog(res::MainDialogTemplate(), parent),
       m_pComm(comm),
       m_bSkipInitialRead(skipInitialRead),
-      m_Pages(*this, IDC_TAB, Control(IDC_PAGE_FRAME), comm, skipInitialRead) {
+      m_Pages(*this, IDC_TAB, Control(IDC_PAGE_FRAME), comm, skipInitialRead),
+      m_SetupFiles(*comm, *this, [this](uint32_t code) { return ChangeToMode(code); }) {
     SetEscapeCloses(true);
+    // After a setup file was applied, the setups controls and the page show the device anew.
+    m_SetupFiles.onApplied = [this] {
+        RefreshSetups();
+        m_Pages.SelectPage();
+    };
     // A window of its own starts with the flags as a fresh process has them.
     g_bPollChannelStatus = skipInitialRead ? 0 : 1;
     g_bPollLockStatus = skipInitialRead ? 0 : 1;
@@ -795,6 +801,13 @@ void CKV90TDlg::OnCommand(int id) {
         case IDC_MARK:
             AskForMark();
             return;
+        case IDC_SAVE_SETUP_FILE:
+            m_SetupFiles.Save();
+            return;
+        case IDC_COMPARE_SETUP_FILE:
+        case IDC_APPLY_SETUP_FILE:
+            m_SetupFiles.Open(id == IDC_APPLY_SETUP_FILE);
+            return;
         case IDC_SETUPS_CH1:
             s.setupsCh1 ^= 1;
             SendPathFlags();
@@ -854,6 +867,16 @@ void CKV90TDlg::ChangeMode(int row) {
     ShowModeInSelector();
     m_Pages.ArrangeTabs();
     m_Pages.SelectPage();
+}
+
+bool CKV90TDlg::ChangeToMode(uint32_t code) {
+    for (int row = 0; row < m_nModeListCount; ++row) {
+        if (m_pComm->m_ModeList[row] == code) {
+            ChangeMode(row);
+            return m_pComm->m_nOperationalMode == code;
+        }
+    }
+    return false;
 }
 
 // The mode command takes the device up to 25 s. Meanwhile the window keeps painting and shows

@@ -8,6 +8,7 @@
 #include "shell/AlarmMonitor.h"
 #include "shell/MetricsFeed.h"
 #include "shell/PageHost.h"
+#include "shell/SetupFiles.h"
 #include "shell/StatusRecorder.h"
 #include "shell/status_thread.h"
 #include "ui/CDialog.h"
@@ -27,6 +28,7 @@ public:
     void SetProgramFolder(const std::string& folder) {
         m_strProgramFolder = folder;
         m_Recorder.SetLogFolder(folder);
+        m_SetupFiles.SetFolder(folder);
     }
     // Starts the status log in the program folder (--status-log); false with the reason.
     bool StartStatusLog(std::string* error) { return m_Recorder.StartLog(error); }
@@ -51,6 +53,12 @@ public:
     AlarmMonitor* Alarms() { return m_pAlarms.get(); }
     // Opens the Alarms window (made once, then shown and raised).
     AlarmsWindow& ShowAlarms();
+
+    // Save Setup File..., Compare With File... and Apply Setup File...
+    SetupFiles& SetupFileCommands() { return m_SetupFiles; }
+    // Changes the device to the mode as the mode selector does; true when the device then
+    // reports it.
+    bool ChangeToMode(uint32_t code);
 
     // Whether the start-up reads found a device (or were skipped).
     bool DeviceAnswered() const { return m_bDeviceAnswered; }
@@ -137,5 +145,6 @@ private:
     std::unique_ptr<AlarmPanel> m_pAlarmPanel;
     std::unique_ptr<AlarmsWindow> m_pAlarmsWindow;
     QTimer* m_pAlarmTimer = nullptr;
+    SetupFiles m_SetupFiles;
     StatusThread m_StatusThread;
 };

@@ -107,7 +107,7 @@ TEST_F(CtlConfig, BadFilesAndWordsAreRefusedAndSendNothing) {
     const std::string notJson = File("not.json");
     std::ofstream(notJson) << "[1, 2";
     Writes();
-    for (const std::string& verb : {"diff", "apply"}) {
+    for (const std::string verb : {"diff", "apply"}) {
         const CtlRun run = Run({"config", verb, notJson});
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.rfind("kv90t-ctl: " + notJson + ": not JSON: ", 0), 0u) << run.err;
