@@ -205,7 +205,8 @@ void PrintHelp(std::ostream& out) {
            "\n"
            "Without a link option the saved settings name the link, as for the console.\n"
            "Exit status: 0 success, 1 the device refused or did not answer, 2 usage error or a\n"
-           "setup file that cannot be applied, 3 config diff found differences.\n";
+           "setup file that cannot be applied, 3 config diff found differences or a counted\n"
+           "status --watch --limits ended with a red alarm active.\n";
 }
 
 }  // namespace
