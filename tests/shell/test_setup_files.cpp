@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <fstream>
 
+#include "pages/setup/CKV90T1_SetupPSK_ChannelDlg.h"
+#include "pages/setup/CKV90T1_SetupPSK_CombinerDlg.h"
 #include "protocol/CKV90T1_Comm.h"
 #include "resources/resource_ids.h"
 #include "setups/setup_file.h"
@@ -176,4 +178,68 @@ TEST_F(SetupFileCommands, TheModeChangesThroughTheMainWindowAndARefusalIsListed)
     EXPECT_EQ(
         window->State().text().toStdString().rfind("Not everything was applied: 1 failure", 0), 0u)
         << window->State().text().toStdString();
+}
+
+// What the pages send for their values is what applying a file of the same values sends, byte
+// for byte: a channel page's channel, output and output data setups, and the combiner page's
+// (with the combiner path's).
+TEST(SetupFilePayloads, ApplyingSendsWhatThePagesSend) {
+    testsupport::DeviceSession session;
+    ui::DialogInterceptor boxes;
+    CKV90T1_Comm& comm = session.Comm();
+    ASSERT_NE(comm.ReadDeviceConfiguration(), 0);
+    const auto sent = [&session] {
+        std::vector<sim::Frame> frames;
+        for (const sim::Frame& frame : session.Sim().Device().ReceivedFrames()) {
+            if (frame.code == 0x1100 || frame.code == 0x1101 || frame.code == 0x110E ||
+                frame.code == 0x1105) {
+                frames.push_back(frame);
+            }
+        }
+        session.Sim().Device().ClearReceivedFrames();
+        return frames;
+    };
+    CKV90T1_SetupPSK_ChannelDlg channel(&comm, 0, 0, nullptr);
+    channel.RefreshFromDevice();
+    channel.SetText(res::IDC_TUNING_FREQUENCY, "2250.5");
+    channel.SetText(res::IDC_BIT_RATE, "5,000,000");
+    channel.SetText(res::IDC_Q_BIT_RATE, "1,000,000");
+    channel.SetText(res::IDC_CARRIER_LBW, "0.20");
+    CKV90T1_SetupPSK_CombinerDlg combiner(&comm, 0, nullptr);
+    combiner.RefreshFromDevice();
+    combiner.SetText(res::IDC_SNR_FILTER_BANDWIDTH, "30,000");
+    combiner.SetText(res::IDC_PHASE_FILTER_BANDWIDTH, "2,000");
+    sent();
+    channel.Click(res::IDC_Q_INPUT_DATA_SEND);
+    combiner.Click(res::IDC_COMBINER_SEND);
+    const std::vector<sim::Frame> pages = sent();
+    ASSERT_EQ(pages.size(), 7u);
+    setups::Snapshot file;
+    std::string error;
+    ASSERT_TRUE(setups::ReadSnapshot(comm, &file, &error)) << error;
+
+    protocol::ChannelSetup record = comm.m_ChannelSetup[0];
+    record.bitRate = 3'000'000;
+    record.tuningFrequency = 2'300'000'000;
+    ASSERT_NE(comm.SetChannelSetup(0, record), 0);
+    ASSERT_NE(comm.SetOutputPcmCode(0, 3), 0);
+    protocol::CombinerSetup other = comm.m_Combiner;
+    other.snrFilterBandwidth = 100;
+    ASSERT_NE(comm.SetCombinerSetup(comm.m_nCombinerSignalBandwidth, other), 0);
+    setups::Snapshot device;
+    ASSERT_TRUE(setups::ReadSnapshot(comm, &device, &error)) << error;
+    setups::GroupSet chosen{};
+    chosen[size_t(ApplyGroup::Path1)] = chosen[size_t(ApplyGroup::Path3)] =
+        chosen[size_t(ApplyGroup::Combiner)] = true;
+    setups::ApplyHooks hooks;
+    hooks.progress = [](const std::string&, int, int) {};
+    sent();
+    const setups::ApplyReport report = setups::Apply(comm, file, device, chosen, hooks);
+    EXPECT_TRUE(report.Clean());
+    const std::vector<sim::Frame> applied = sent();
+    ASSERT_EQ(applied.size(), pages.size());
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(applied[i].code, pages[i].code) << i;
+        EXPECT_EQ(applied[i].payload, pages[i].payload) << std::hex << pages[i].code;
+    }
 }
