@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "link/CNetworkDeviceComm.h"
@@ -29,6 +30,32 @@
 
 namespace {
 
+// The simulated device on a loopback port (nothing listens without a profile: no device
+// answers), and the protocol object connected to it.
+class Receiver {
+public:
+    explicit Receiver(const sim::Profile* profile, sim::DeviceClock* clock = nullptr)
+        : m_simulation(m_device, profile != nullptr ? *profile : sim::DefaultProfile(), clock),
+          m_server(m_device),
+          m_listening(profile != nullptr && m_server.ListenTcp(0)) {
+        m_server.Start();
+        m_link =
+            std::make_unique<CNetworkDeviceComm>("127.0.0.1", m_listening ? m_server.TcpPort() : 1);
+        m_comm = std::make_unique<CKV90T1_Comm>(m_link.get());
+    }
+    bool Listening() const { return m_listening; }
+    sim::KV90TSimulation& Simulation() { return m_simulation; }
+    CKV90T1_Comm& Comm() { return *m_comm; }
+
+private:
+    sim::SimDevice m_device;
+    sim::KV90TSimulation m_simulation;
+    sim::SimServer m_server;
+    bool m_listening;
+    std::unique_ptr<CNetworkDeviceComm> m_link;
+    std::unique_ptr<CKV90T1_Comm> m_comm;
+};
+
 using Prepare = std::function<void(CKV90T1_Comm&)>;
 using Act = std::function<void(CKV90TDlg&)>;
 
@@ -45,16 +72,11 @@ void PickMode(CKV90TDlg& window, const std::string& name) {
 // `prepare` sets the device up before the window opens, `act` works the window once it shows.
 bool Capture(const sim::Profile* profile, const QString& path, int tab = 0,
              const Prepare& prepare = {}, const Act& act = {}) {
-    sim::SimDevice device;
-    sim::KV90TSimulation simulation(device, profile != nullptr ? *profile : sim::DefaultProfile());
-    sim::SimServer server(device);
-    if (profile != nullptr && !server.ListenTcp(0)) {
+    Receiver receiver(profile);
+    if (profile != nullptr && !receiver.Listening()) {
         return false;
     }
-    server.Start();
-    // Without a profile nothing listens: the device does not answer.
-    CNetworkDeviceComm link("127.0.0.1", profile != nullptr ? server.TcpPort() : 1);
-    CKV90T1_Comm comm(&link);
+    CKV90T1_Comm& comm = receiver.Comm();
     const CKV90T1_Comm::ShorterTimeout shorter(comm, 200);
     if (prepare) {
         prepare(comm);
@@ -82,15 +104,11 @@ bool Capture(const sim::Profile* profile, const QString& path, int tab = 0,
 // The trend view after five minutes of polls: the device is polled 300 times in a row and each
 // poll is recorded a second after the one before, so that the picture needs no five minutes.
 bool CaptureTrends(const QString& path) {
-    sim::SimDevice device;
-    sim::KV90TSimulation simulation(device, sim::DefaultProfile());
-    sim::SimServer server(device);
-    if (!server.ListenTcp(0)) {
+    Receiver receiver(&sim::DefaultProfile());
+    if (!receiver.Listening()) {
         return false;
     }
-    server.Start();
-    CNetworkDeviceComm link("127.0.0.1", server.TcpPort());
-    CKV90T1_Comm comm(&link);
+    CKV90T1_Comm& comm = receiver.Comm();
     CKV90TDlg window(&comm, 0);
     window.SetSavesSettings(false);
     window.show();
@@ -124,18 +142,14 @@ bool CaptureTrends(const QString& path) {
 // Alarms window with both.
 bool CaptureAlarms(const QString& folder) {
     sim::ManualClock clock;
-    sim::SimDevice device;
-    sim::KV90TSimulation simulation(device, sim::DefaultProfile(), &clock);
-    sim::SimServer server(device);
-    if (!server.ListenTcp(0)) {
+    Receiver receiver(&sim::DefaultProfile(), &clock);
+    if (!receiver.Listening()) {
         return false;
     }
-    server.Start();
     clock.Advance(5'000);
-    simulation.SetScenario(sim::Scenario::kCarrierDrop);
+    receiver.Simulation().SetScenario(sim::Scenario::kCarrierDrop);
     clock.Advance(11'000);
-    CNetworkDeviceComm link("127.0.0.1", server.TcpPort());
-    CKV90T1_Comm comm(&link);
+    CKV90T1_Comm& comm = receiver.Comm();
     const QTemporaryDir config;
     const alarms::LimitLibrary library(config.path().toStdString());
     library.Save("default", R"({"format": "kv90t-limits", "version": 1, "paths": {
@@ -216,15 +230,11 @@ bool CaptureReplay(const QString& folder) {
 // Apply Setup File... with a file from another unit: the warning, the values that differ after
 // an operator changed three pages, and the groups to apply.
 bool CaptureSetupFile(const QString& folder) {
-    sim::SimDevice device;
-    sim::KV90TSimulation simulation(device, sim::DefaultProfile());
-    sim::SimServer server(device);
-    if (!server.ListenTcp(0)) {
+    Receiver receiver(&sim::DefaultProfile());
+    if (!receiver.Listening()) {
         return false;
     }
-    server.Start();
-    CNetworkDeviceComm link("127.0.0.1", server.TcpPort());
-    CKV90T1_Comm comm(&link);
+    CKV90T1_Comm& comm = receiver.Comm();
     comm.ReadOperationalMode();
     comm.SetCombinerSetup(4'000'000, protocol::CombinerSetup{});
     SetupFileWindow::Setup setup{"/home/range/missions/flight-42.json", {}, {}, true};
