@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "protocol/CKV90T1_Comm.h"
 #include "ui/WaitCursor.h"
 
 namespace {
@@ -165,6 +166,8 @@ void SetupFileWindow::Apply() {
         return;
     }
     const ui::WaitCursor wait;
+    // A long command (a tape converter's setup takes up to 10 s) keeps the windows painting.
+    const CKV90T1_Comm::WaitReport repaint(m_comm, [](uint32_t) { ui::RepaintHoldingInput(); });
     setEnabled(false);
     m_progress->show();
     setups::ApplyHooks hooks = m_hooks;

@@ -25,6 +25,7 @@ SetupFiles::~SetupFiles() = default;
 
 bool SetupFiles::ReadDevice(setups::Snapshot* device, const std::string& title) {
     const ui::WaitCursor wait;
+    const CKV90T1_Comm::WaitReport repaint(m_comm, [](uint32_t) { ui::RepaintHoldingInput(); });
     std::string error;
     if (setups::ReadSnapshot(m_comm, device, &error)) {
         return true;

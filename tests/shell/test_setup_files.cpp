@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <fstream>
 
 #include "pages/setup/CKV90T1_SetupPSK_ChannelDlg.h"
@@ -167,7 +168,19 @@ TEST_F(SetupFileCommands, TheModeChangesThroughTheMainWindowAndARefusalIsListed)
     sim::Fault refuse = sim::MakeFault(sim::FaultKind::NoReply);
     refuse.code = 0x1106;
     m_session.Sim().Device().InjectFault(refuse);
+    m_session.Sim().Simulation().SetPersonalityLoadTime(400);
+    std::string stepDuring, progressDuring;
+    bool enabledDuring = true;
+    QTimer::singleShot(200, [&] {
+        stepDuring = window->State().text().toStdString();
+        progressDuring = m_window.Text(res::IDC_MODE_PROGRESS);
+        enabledDuring = window->isEnabled();
+    });
     window->Apply();
+    EXPECT_EQ(stepDuring, "Sending the operational mode Bit Sync (1)...");
+    EXPECT_EQ(progressDuring, "Loading the personality... 0 s");
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(window->isEnabled());
     EXPECT_EQ(comm.m_nOperationalMode, uint32_t(protocol::kModeBitSync));
     EXPECT_EQ(
         m_window.RowText(res::IDC_MODE_SELECTOR, m_window.SelectedRow(res::IDC_MODE_SELECTOR)),
