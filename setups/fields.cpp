@@ -66,6 +66,22 @@ const char* ClockPhase(int64_t code) {
 const char* CombinerType(int64_t code) {
     return FromTable(protocol::kCombinerTypes, code);
 }
+const char* BasebandInput(int64_t code) {
+    return FromTable(protocol::kBasebandInputs, code);
+}
+// The time code's names, "" where the page shows "?".
+const char* NamedOrEmpty(const char* name) {
+    return name[0] == '?' ? "" : name;
+}
+const char* TimeCodeFormat(int64_t code) {
+    return NamedOrEmpty(protocol::TimeCodeFormatName(uint8_t(code)));
+}
+const char* TimeCodeModulation(int64_t code) {
+    return NamedOrEmpty(protocol::TimeCodeModulationName(uint8_t(code)));
+}
+const char* TimeCodeCarrier(int64_t code) {
+    return NamedOrEmpty(protocol::TimeCodeCarrierName(uint8_t(code)));
+}
 
 // The record of an instance: an element of an array member, or the member itself.
 template <auto Records, typename S>
@@ -212,7 +228,7 @@ std::vector<Field> ChannelFields() {
         F<R, &C::startModIndex>({"startModIndexX100Minus1", kCount, 0, 255}),
         F<R, &C::modIndexTracking>({"modIndexTracking", kFlag, 0, 1}),
         F<R, &C::modulationWord>({"modulationWord", kCount, 0, 0x7FFF}),
-        F<R, &C::basebandInput>({"basebandInput", kCount, 0, 3}),
+        F<R, &C::basebandInput>({"basebandInput", kCode, 0, 3, BasebandInput}),
         F<R, &C::singleEndedTermination>({"singleEndedTermination", kCount, 0, 3}),
         F<R, &C::differentialTermination>({"differentialTermination", kFlag, 0, 1}),
     };
@@ -320,12 +336,12 @@ std::vector<Field> TimeCodeFields() {
         F<R, &T::selectorC>({"selectorC", kCount, 0, 2}),
         F<R, &T::flagD>({"flagD", kFlag, 0, 1}),
         F<R, &T::termination>({"termination", kFlag, 0, 1}),
-        F<R, &T::modulation>({"modulation", kCount, 0, 2}),
+        F<R, &T::modulation>({"modulation", kCode, 0, 2, TimeCodeModulation}),
         F<R, &T::selectorE>({"selectorE", kCount, 0, 2}),
-        F<R, &T::format>({"format", kCount, 0, 3}),
+        F<R, &T::format>({"format", kCode, 0, 3, TimeCodeFormat}),
         F<R, &T::flagF>({"flagF", kFlag, 0, 1}),
         F<R, &T::flagG>({"flagG", kFlag, 0, 1}),
-        F<R, &T::carrier>({"carrier", kCount, 0, 5}),
+        F<R, &T::carrier>({"carrier", kCode, 0, 5, TimeCodeCarrier}),
     };
 }
 

@@ -6,6 +6,7 @@
 #include "pages/dau/time_code_text.h"
 #include "pages/setup/setup_text.h"
 #include "protocol/CKV90T1_Comm.h"
+#include "protocol/setup_names.h"
 #include "resources/resource_ids.h"
 #include "resources/templates.h"
 #include "ui/Format.h"
@@ -169,9 +170,9 @@ int32_t CKV90T1_DAU_SetupIRIG_TimeDlg::SendSignalSource(uint8_t externalIrig,
 
 void CKV90T1_DAU_SetupIRIG_TimeDlg::ShowSetup() {
     const TimeCodeSetup& t = m_pComm->m_TimeCode;
-    SetText(IDC_IRIG_TYPE, dau::FormatText(t.format));
-    SetText(IDC_IRIG_MODULATION, dau::ModulationText(t.modulation));
-    SetText(IDC_IRIG_CARRIER, dau::CarrierText(t.carrier));
+    SetText(IDC_IRIG_TYPE, protocol::TimeCodeFormatName(t.format));
+    SetText(IDC_IRIG_MODULATION, protocol::TimeCodeModulationName(t.modulation));
+    SetText(IDC_IRIG_CARRIER, protocol::TimeCodeCarrierName(t.carrier));
     SetText(IDC_IRIG_CODED, dau::CodedExpressionText(m_nCodedExpression));
     ShowOnOff(IDC_IRIG_TERMINATION, t.termination, "Enabled", "Disabled");
     const bool irig = t.externalIrig != 0;

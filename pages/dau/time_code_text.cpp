@@ -103,30 +103,6 @@ uint32_t HexOfText(const std::string& text) {
     return value;
 }
 
-const char* FormatText(uint8_t format) {
-    switch (format) {
-        case 0:
-            return "A";
-        case 1:
-            return "B";
-        case 3:
-            return "G";
-        default:
-            return "?";
-    }
-}
-
-const char* ModulationText(uint8_t modulation) {
-    static const char* const kTexts[3] = {"PWC", "AM", "Manchester"};
-    return modulation < 3 ? kTexts[modulation] : "?";
-}
-
-const char* CarrierText(uint8_t carrier) {
-    static const char* const kTexts[6] = {"No Carrier", "100 Hz",  "1 kHz",
-                                          "10 kHz",     "100 kHz", "1 MHz"};
-    return carrier < 6 ? kTexts[carrier] : "? Hz";
-}
-
 const char* CodedExpressionText(uint32_t index) {
     static const char* const kTexts[8] = {"BCDtoy, CF, SBS",
                                           "BCDtoy, CF",

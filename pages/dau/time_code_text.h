@@ -34,9 +34,6 @@ uint32_t FromBcd(uint32_t bcd);
 // gives 0x59. Reading stops at the first character that is not a hexadecimal digit.
 uint32_t HexOfText(const std::string& text);
 
-const char* FormatText(uint8_t format);
-const char* ModulationText(uint8_t modulation);
-const char* CarrierText(uint8_t carrier);
 const char* CodedExpressionText(uint32_t index);
 
 }  // namespace dau

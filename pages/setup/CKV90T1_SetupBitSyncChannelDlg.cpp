@@ -14,7 +14,6 @@ using protocol::ChannelSetup;
 namespace {
 
 constexpr InputDataLimits kBitSyncInputData{30'000'000, 255, {5, 255}};
-constexpr const char* kBasebandInputs[4] = {"SE1", "SE2", "Differential", "Loopback"};
 // The DSP board revision from which the device reports its input terminations.
 constexpr uint8_t kTerminationsFromRevision = 6;
 // The output selector of each channel's data.
@@ -32,7 +31,7 @@ CKV90T1_SetupBitSyncChannelDlg::CKV90T1_SetupBitSyncChannelDlg(CKV90T1_Comm* com
     AddGroup<OutputDataGroup>(kOutputDataI, true);
     SetRange(IDC_SRRC_BETA_UPDOWN, 1, 100);
     for (int row = 0; row < 4; ++row) {
-        SetText(IDC_BASEBAND_INPUT[row], kBasebandInputs[row]);
+        SetText(IDC_BASEBAND_INPUT[row], protocol::kBasebandInputs[row]);
     }
     AddRules();
     CaptionImpedances();

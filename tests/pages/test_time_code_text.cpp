@@ -5,6 +5,7 @@
 #include "pages/dau/bit_values.h"
 #include "pages/dau/time_code_text.h"
 #include "protocol/device_state.h"
+#include "protocol/setup_names.h"
 
 using namespace dau;
 using protocol::RailInRange;
@@ -58,10 +59,10 @@ TEST(TimeCodeText, SeedCountsFromOneAndBcd) {
 }
 
 TEST(TimeCodeText, TablesFallBackForUnknownValues) {
-    EXPECT_STREQ(FormatText(2), "?");
-    EXPECT_STREQ(ModulationText(3), "?");
-    EXPECT_STREQ(CarrierText(6), "? Hz");
-    EXPECT_STREQ(CarrierText(0), "No Carrier");
+    EXPECT_STREQ(protocol::TimeCodeFormatName(2), "?");
+    EXPECT_STREQ(protocol::TimeCodeModulationName(3), "?");
+    EXPECT_STREQ(protocol::TimeCodeCarrierName(6), "? Hz");
+    EXPECT_STREQ(protocol::TimeCodeCarrierName(0), "No Carrier");
     EXPECT_STREQ(CodedExpressionText(8), "?");
     EXPECT_STREQ(CodedExpressionText(7), "BCDtoy, SBS, BCDyear");
 }

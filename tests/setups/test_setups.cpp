@@ -316,8 +316,8 @@ TEST(SetupFiles, ARefusedCommandIsListedAndTheRestIsApplied) {
     ASSERT_EQ(kept.remaining.size(), 1u) << Joined(kept);
     EXPECT_EQ(kept.remaining[0].section, "Time code");
     EXPECT_EQ(kept.remaining[0].field, "carrier");
-    EXPECT_EQ(kept.remaining[0].fileValue, "0");
-    EXPECT_EQ(kept.remaining[0].deviceValue, "3");
+    EXPECT_EQ(kept.remaining[0].fileValue, "No Carrier");
+    EXPECT_EQ(kept.remaining[0].deviceValue, "10 kHz");
 }
 
 TEST(SetupFiles, AFileFromAnotherDeviceWarnsAndAppliesOnlyTheChosenGroups) {
