@@ -389,3 +389,37 @@ TEST(SetupFiles, TheModeChangesFirstAndThenItsSetupsFollow) {
     EXPECT_EQ(steps.front(), "Sending the operational mode Bit Sync (1)");
     EXPECT_TRUE(Compare(file, Read(comm)).empty());
 }
+
+// The DAU and tape modes hold their own groups: changed on the device, a file puts them back.
+TEST(SetupFiles, TheDauAndTapeGroupsGoBackToTheFilesValues) {
+    testsupport::DeviceSession session;
+    CKV90T1_Comm& comm = session.Comm();
+    ASSERT_TRUE(ModeChange(comm, protocol::kModeDau));
+    const Snapshot dau = Read(comm);
+    ASSERT_TRUE(dau.dau);
+    EXPECT_FALSE(dau.paths[0] || dau.combiner || dau.tape);
+    ASSERT_NE(comm.SendDauChannelSetup(1, 40'000, 100, 2, 1, 2), 0);
+    ASSERT_NE(comm.SendDauDacSetup(0, 1000, 500), 0);
+    std::vector<std::string> steps;
+    const Snapshot changed = Read(comm);
+    const std::vector<Difference> differences = Compare(dau, changed);
+    EXPECT_EQ(differences.size(), 7u);
+    EXPECT_EQ(Find(differences, "signalBandwidthHz", "Channel 2")->deviceValue, "40 kHz");
+    ApplyReport report =
+        Apply(comm, dau, changed, GroupsThatDiffer(differences), Hooks(comm, &steps));
+    EXPECT_TRUE(report.Clean()) << Joined(report);
+
+    ASSERT_TRUE(ModeChange(comm, protocol::kModeTape));
+    const Snapshot tape = Read(comm);
+    ASSERT_TRUE(tape.tape);
+    EXPECT_FALSE(tape.dau || tape.paths[0]);
+    ASSERT_NE(comm.SendTapeSetup(2, 1, 80, 70'000'000, 1'450'000'000, 3), 0);
+    ASSERT_NE(comm.SendTapeOutputSetup(0, 2, 12'000), 0);
+    ASSERT_NE(comm.SendTapeIfOutputSetup(2, 65'000), 0);
+    const Snapshot tapeChanged = Read(comm);
+    EXPECT_EQ(Find(Compare(tape, tapeChanged), "outputFrequencyHz", "Converter 3")->deviceValue,
+              "1,450 MHz");
+    report = Apply(comm, tape, tapeChanged, Groups({ApplyGroup::Tape}), Hooks(comm, &steps));
+    EXPECT_TRUE(report.Clean()) << Joined(report);
+    EXPECT_TRUE(Compare(tape, Read(comm)).empty());
+}
