@@ -260,6 +260,7 @@ ApplyReport Apply(CKV90T1_Comm& comm, const Snapshot& file, const Snapshot& devi
     if (!ReadSnapshot(comm, &after, &report.readBackError)) {
         return report;
     }
+    report.readBack = after;
     for (const Difference& d : Compare(file, after)) {
         if (Chosen(chosen, d.group)) {
             report.remaining.push_back(d);

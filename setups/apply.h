@@ -3,6 +3,7 @@
 // through the protocol object's own setters, then a fresh read and what still differs.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct ApplyReport {
     std::vector<std::string> failures;  // commands the device refused, groups left out
     std::vector<Difference> remaining;  // what the read-back still finds different
     std::string readBackError;          // the read-back's failure, when it failed
+    std::optional<Snapshot> readBack;   // what the read-back found, when it ran
     bool Clean() const { return failures.empty() && remaining.empty() && readBackError.empty(); }
 };
 

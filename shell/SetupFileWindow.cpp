@@ -178,6 +178,9 @@ void SetupFileWindow::Apply() {
         setups::Apply(m_comm, m_setup.file, m_setup.device, chosen, hooks);
     m_progress->hide();
     setEnabled(true);
+    if (report.readBack) {
+        m_setup.device = *report.readBack;  // a second Apply starts from what the device holds
+    }
     ShowReport(report);
     if (onApplied) {
         onApplied();

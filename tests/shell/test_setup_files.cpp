@@ -106,6 +106,12 @@ TEST_F(SetupFileCommands, SaveCompareAndApplyFromTheMainWindow) {
     EXPECT_TRUE(apply->Failures().isHidden());
     EXPECT_EQ(comm.m_ChannelSetup[0].bitRate, 2'000'000u);
     EXPECT_EQ(comm.m_Combiner.type, 2u);  // left out
+
+    // Applied again, from what the device now holds.
+    apply->GroupBox(ApplyGroup::Combiner)->setChecked(true);
+    apply->ApplyButton().click();
+    EXPECT_EQ(comm.m_Combiner.type, 0u);
+    EXPECT_EQ(apply->Table().rowCount(), 0);
 }
 
 // A bad file is refused by its pointer before the window opens; a value the pages would not
