@@ -10,17 +10,12 @@
 #include "ctl/commands.h"
 #include "platform/clock.h"
 #include "protocol/CKV90T1_Comm.h"
+#include "protocol/date_code.h"
 #include "protocol/operational_modes.h"
 #include "protocol/status_fields.h"
 
 namespace ctl {
 namespace {
-
-std::string Hex8(uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 Record ModeRecord(uint32_t mode) {
     return Record().Add("mode", mode).Add("name", protocol::ModeLabel(static_cast<int>(mode)));
@@ -253,11 +248,11 @@ Action ParseIdentity(const std::vector<std::string>& words) {
         Record record;
         record.Add("serialNumber", id.serialNumberText)
             .Add("deviceId", DeviceText(id.deviceId))
-            .Add("dsp1Version", Hex8(id.dsp1Version))
-            .Add("dsp2Version", Hex8(id.dsp2Version))
-            .Add("fioFpgaVersion", Hex8(id.fioFpgaVersion))
-            .Add("bridgeFpgaVersion", Hex8(id.bridgeFpgaVersion))
-            .Add("demodFpgaVersion", Hex8(id.demodFpgaVersion))
+            .Add("dsp1Version", protocol::DateCodeText(id.dsp1Version))
+            .Add("dsp2Version", protocol::DateCodeText(id.dsp2Version))
+            .Add("fioFpgaVersion", protocol::DateCodeText(id.fioFpgaVersion))
+            .Add("bridgeFpgaVersion", protocol::DateCodeText(id.bridgeFpgaVersion))
+            .Add("demodFpgaVersion", protocol::DateCodeText(id.demodFpgaVersion))
             .Add("personalityCode", uint32_t(id.personalityCode))
             .Add("customer", DeviceText(id.productText[0]))
             .Add("poNumber", DeviceText(id.productText[1]))

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <set>
 
+#include "protocol/date_code.h"
 #include "protocol/status_fields.h"
 
 namespace metrics {
@@ -65,12 +66,6 @@ std::string LabelText(const char* text, size_t size) {
     }
     label.erase(label.find_last_not_of(' ') + 1);
     return label;
-}
-
-std::string Hex8(uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
 }
 
 // A value as the device gives it: its float readings carry no digits beyond `decimals`.
@@ -168,11 +163,11 @@ void ReceiverMetrics::SetIdentity(const protocol::DeviceIdentity& id,
     SetGauge(m_families->info, "info",
              {{"serial_number", LabelText(id.serialNumberText, sizeof id.serialNumberText)},
               {"device_id", LabelText(id.deviceId, sizeof id.deviceId)},
-              {"dsp1_version", Hex8(id.dsp1Version)},
-              {"dsp2_version", Hex8(id.dsp2Version)},
-              {"fio_fpga_version", Hex8(id.fioFpgaVersion)},
-              {"bridge_fpga_version", Hex8(id.bridgeFpgaVersion)},
-              {"demod_fpga_version", Hex8(id.demodFpgaVersion)},
+              {"dsp1_version", protocol::DateCodeText(id.dsp1Version)},
+              {"dsp2_version", protocol::DateCodeText(id.dsp2Version)},
+              {"fio_fpga_version", protocol::DateCodeText(id.fioFpgaVersion)},
+              {"bridge_fpga_version", protocol::DateCodeText(id.bridgeFpgaVersion)},
+              {"demod_fpga_version", protocol::DateCodeText(id.demodFpgaVersion)},
               {"hardware_configuration", std::to_string(hardwareConfigurationId)}},
              1);
 }

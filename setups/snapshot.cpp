@@ -1,21 +1,13 @@
 #include "setups/snapshot.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-
+#include "platform/clock.h"
 #include "platform/version.h"
 #include "protocol/CKV90T1_Comm.h"
+#include "protocol/date_code.h"
 #include "protocol/operational_modes.h"
 
 namespace setups {
 namespace {
-
-std::string DateCode(uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 Provenance ProvenanceOf(const CKV90T1_Comm& comm) {
     const protocol::DeviceIdentity& id = comm.m_Identity;
@@ -23,12 +15,12 @@ Provenance ProvenanceOf(const CKV90T1_Comm& comm) {
     p.serialNumber = id.serialNumberText;
     p.deviceId = id.deviceId;
     p.hardwareConfigurationId = comm.m_Config.hardwareConfigurationId;
-    p.dsp1Version = DateCode(id.dsp1Version);
-    p.dsp2Version = DateCode(id.dsp2Version);
-    p.fioFpgaVersion = DateCode(id.fioFpgaVersion);
-    p.bridgeFpgaVersion = DateCode(id.bridgeFpgaVersion);
-    p.demodFpgaVersion = DateCode(id.demodFpgaVersion);
-    p.savedAt = UtcNow();
+    p.dsp1Version = protocol::DateCodeText(id.dsp1Version);
+    p.dsp2Version = protocol::DateCodeText(id.dsp2Version);
+    p.fioFpgaVersion = protocol::DateCodeText(id.fioFpgaVersion);
+    p.bridgeFpgaVersion = protocol::DateCodeText(id.bridgeFpgaVersion);
+    p.demodFpgaVersion = protocol::DateCodeText(id.demodFpgaVersion);
+    p.savedAt = platform::IsoUtcText(platform::UtcNowMs());
     p.consoleVersion = platform::kVersion;
     return p;
 }
@@ -129,19 +121,6 @@ bool ReadSnapshot(CKV90T1_Comm& comm, Snapshot* snapshot, std::string* error) {
     const protocol::SystemPages& pages = comm.m_SystemPages;
     s.savedSetups = {pages.setupsUseAtBoot, {pages.setupsCh1, pages.setupsCh2, pages.setupsCh3}};
     return read.Ok();
-}
-
-std::string UtcNow() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(ms));
-    return text;
 }
 
 }  // namespace setups

@@ -65,7 +65,4 @@ std::array<bool, protocol::kPathCount> FittedPaths(const CKV90T1_Comm& comm);
 // that failed, when any read does; `snapshot` is then incomplete.
 bool ReadSnapshot(CKV90T1_Comm& comm, Snapshot* snapshot, std::string* error);
 
-// The current time as ISO-8601 UTC with milliseconds.
-std::string UtcNow();
-
 }  // namespace setups

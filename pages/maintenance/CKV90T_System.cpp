@@ -5,6 +5,7 @@
 
 #include "pages/setup/setup_text.h"
 #include "protocol/CKV90T1_Comm.h"
+#include "protocol/date_code.h"
 #include "resources/resource_ids.h"
 #include "resources/templates.h"
 #include "ui/Format.h"
@@ -18,10 +19,6 @@ namespace {
 constexpr uint8_t kReferenceClock = 0x0F;
 constexpr uint32_t kConsolidatedStatusStream = 11;
 constexpr int kMemories = protocol::SystemPages::kConfigurationMemories;
-
-std::string Hex8(uint32_t value) {
-    return ui::Printf("%8.8X", value);
-}
 
 }  // namespace
 
@@ -162,11 +159,11 @@ void CKV90T_System::ShowVersions() {
     }
     const protocol::DeviceIdentity& id = m_pComm->m_Identity;
     SetTextWhole(IDC_SYS_SERIAL_NUMBER, id.serialNumberText);
-    SetText(IDC_SYS_DSP1_VERSION, Hex8(id.dsp1Version));
-    SetText(IDC_SYS_DSP2_VERSION, Hex8(id.dsp2Version));
-    SetText(IDC_SYS_FIO_VERSION, Hex8(id.fioFpgaVersion));
-    SetText(IDC_SYS_BRIDGE_VERSION, Hex8(id.bridgeFpgaVersion));
-    SetText(IDC_SYS_DEMOD_VERSION, Hex8(id.demodFpgaVersion));
+    SetText(IDC_SYS_DSP1_VERSION, protocol::DateCodeText(id.dsp1Version));
+    SetText(IDC_SYS_DSP2_VERSION, protocol::DateCodeText(id.dsp2Version));
+    SetText(IDC_SYS_FIO_VERSION, protocol::DateCodeText(id.fioFpgaVersion));
+    SetText(IDC_SYS_BRIDGE_VERSION, protocol::DateCodeText(id.bridgeFpgaVersion));
+    SetText(IDC_SYS_DEMOD_VERSION, protocol::DateCodeText(id.demodFpgaVersion));
     SetText(IDC_SYS_PERSONALITY_CODE, ui::Printf("0x%2.2X", id.personalityCode));
     SetTextWhole(IDC_SYS_PERSONALITY_NAME, PersonalityName(id.personalityCode));
     const uint16_t hardware = m_pComm->m_Config.hardwareConfigurationId;
